@@ -1,6 +1,7 @@
 #include "sim/VirtualUsbBus.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -243,45 +244,44 @@ int VirtualUsbBus::usb_get_string_simple(usb_dev_handle* dev, int index, char* b
   return static_cast<int>(length);
 }
 
-int VirtualUsbBus::usb_control_msg(usb_dev_handle* dev, int requesttype, int request, int value,
-                                   int index, char* bytes, int size, int) {
+template <typename Call>
+int VirtualUsbBus::Transfer(usb_dev_handle* dev, const char* bytes, int size, int max_size,
+                            Call call) {
   std::lock_guard lock(mutex_);
   VirtualDevice* device = DeviceOf(dev);
   if (device == nullptr) return kNoDevice;
-  if (size < 0 || size > 0xFFFF || (size > 0 && bytes == nullptr)) return kInvalidArgument;
+  if (size < 0 || size > max_size || (size > 0 && bytes == nullptr)) return kInvalidArgument;
+  const int result = call(*device);
+  FinishTransfer(*device);
+  return result;
+}
+
+int VirtualUsbBus::usb_control_msg(usb_dev_handle* dev, int requesttype, int request, int value,
+                                   int index, char* bytes, int size, int) {
   usb_ctrl_setup setup{};
   setup.bRequestType = static_cast<uint8_t>(requesttype);
   setup.bRequest = static_cast<uint8_t>(request);
   setup.wValue = static_cast<uint16_t>(value);
   setup.wIndex = static_cast<uint16_t>(index);
   setup.wLength = static_cast<uint16_t>(size);
-  const int result = device->HandleControl(setup, reinterpret_cast<uint8_t*>(bytes));
-  FinishTransfer(*device);
-  return result;
+  return Transfer(dev, bytes, size, 0xFFFF, [&](VirtualDevice& device) {
+    return device.HandleControl(setup, reinterpret_cast<uint8_t*>(bytes));
+  });
 }
 
 int VirtualUsbBus::usb_interrupt_read(usb_dev_handle* dev, int ep, char* bytes, int size,
                                       int timeout) {
-  std::lock_guard lock(mutex_);
-  VirtualDevice* device = DeviceOf(dev);
-  if (device == nullptr) return kNoDevice;
-  if (size < 0 || (size > 0 && bytes == nullptr)) return kInvalidArgument;
-  const int result =
-      device->HandleInterruptRead(ep, reinterpret_cast<uint8_t*>(bytes), size, timeout);
-  FinishTransfer(*device);
-  return result;
+  return Transfer(dev, bytes, size, INT_MAX, [&](VirtualDevice& device) {
+    return device.HandleInterruptRead(ep, reinterpret_cast<uint8_t*>(bytes), size, timeout);
+  });
 }
 
 int VirtualUsbBus::usb_interrupt_write(usb_dev_handle* dev, int ep, char* bytes, int size,
                                        int timeout) {
-  std::lock_guard lock(mutex_);
-  VirtualDevice* device = DeviceOf(dev);
-  if (device == nullptr) return kNoDevice;
-  if (size < 0 || (size > 0 && bytes == nullptr)) return kInvalidArgument;
-  const int result =
-      device->HandleInterruptWrite(ep, reinterpret_cast<const uint8_t*>(bytes), size, timeout);
-  FinishTransfer(*device);
-  return result;
+  return Transfer(dev, bytes, size, INT_MAX, [&](VirtualDevice& device) {
+    return device.HandleInterruptWrite(ep, reinterpret_cast<const uint8_t*>(bytes), size,
+                                       timeout);
+  });
 }
 
 }  // namespace orvex::sim

@@ -65,6 +65,9 @@ class VirtualUsbBus final : public UsbApi {
   VirtualDevice* DeviceOf(usb_dev_handle* dev);
   // A device asked to be pulled out during its own transfer; done once the transfer returns.
   void FinishTransfer(VirtualDevice& device);
+  // The checks every transfer shares: a live handle, a sane buffer; then the device's call.
+  template <typename Call>
+  int Transfer(usb_dev_handle* dev, const char* bytes, int size, int max_size, Call call);
 
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<Bus>> busses_;

@@ -8,20 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "ExceptionText.h"
 #include "platform/Component.h"
 
 namespace orvex {
 namespace {
 
-std::string MessageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "(not a std::exception)";
-  }
-}
+using test::MessageOf;
 
 // Runs on a manual clock and records what reaches the application's exception handler.
 class ApplicationTest : public ::testing::Test {

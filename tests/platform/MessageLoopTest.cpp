@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExceptionText.h"
 #include "platform/Clock.h"
 
 namespace orvex {
@@ -27,15 +28,7 @@ struct Delivered {
   }
 };
 
-std::string MessageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "(not a std::exception)";
-  }
-}
+using test::MessageOf;
 
 // A loop on a manual clock whose exceptions are collected, and window procedures that
 // write what they receive into one shared record.

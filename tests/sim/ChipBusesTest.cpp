@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "SimTestSupport.h"
 #include "sim/TestChips.h"
 
 namespace orvex::sim {
 namespace {
 
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& param_info) {
-  return param_info.param.name;
-}
-
+using test::CaseName;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Event = I2cRegisterChip::Event;

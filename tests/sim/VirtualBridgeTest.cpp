@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "SimTestSupport.h"
 #include "sim/TestChips.h"
 #include "sim/VirtualUsbBus.h"
 #include "usb/BridgeRequests.h"
@@ -18,11 +19,7 @@
 namespace orvex::sim {
 namespace {
 
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& param_info) {
-  return param_info.param.name;
-}
-
+using test::CaseName;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Event = I2cRegisterChip::Event;
