@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
   AddCommonOptions(*info, info_options);
 
   CLI11_PARSE(app, argc, argv);
-  if (info->parsed()) return RunInfo(info_options);
+  try {
+    if (info->parsed()) return RunInfo(info_options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orvex: %s\n", error.what());
+    return 1;
+  }
   return 0;
 }

@@ -258,8 +258,9 @@ std::string TGxLibUSB::GetStrFromBuffer() const {
   return std::string(DevBuffer.begin(), end);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the copy is the point, as callers
+// split a piece of the very list they split into.
 void TGxLibUSB::SplitStr(std::string text, const std::string& delimiter, TStringList& list) {
-  // text is a copy: callers split a piece of the very list they split into.
   list.Clear();
   if (delimiter.empty()) {
     list.Add(text);
